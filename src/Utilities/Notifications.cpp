@@ -1,0 +1,22 @@
+#include "Utilities/Notifications.h"
+
+NotificationCenter& NotificationCenter::instance()
+{
+    static NotificationCenter center;
+    return center;
+}
+
+void NotificationCenter::post(const QString& name, const QVariant& object)
+{
+    Q_EMIT posted(name, object);
+}
+
+QMetaObject::Connection NotificationCenter::observe(const QString& name, QObject* context,
+                                                   std::function<void(const QVariant&)> handler)
+{
+    return connect(this, &NotificationCenter::posted, context,
+                   [name, handler = std::move(handler)](const QString& posted, const QVariant& object) {
+                       if (posted == name)
+                           handler(object);
+                   });
+}
