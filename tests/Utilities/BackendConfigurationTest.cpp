@@ -48,7 +48,8 @@ TEST(BackendConfiguration, AcceptsTheBareHttpsAddressOfAHostWithOrWithoutOneSlas
 TEST(BackendConfiguration, RefusesAddressesThatCarryMoreThanAHost)
 {
     for (const char* address : {"https://project.example.com/rest", "http://project.example.com", "HTTPS://project.example.com",
-             "https://user@project.example.com", "https://user:secret@project.example.com", "https://project.example.com?",
+             "https://user@project.example.com", "https://user:secret@project.example.com", "https://@project.example.com",
+             "https://:@project.example.com", "https://project.example.com?",
              "https://project.example.com/?a=b", "https://project.example.com#", "https:///path", "https://", "project.example.com",
              "https://project example.com", ""})
         EXPECT_FALSE(withAddress(QString::fromLatin1(address)).isValid()) << address;
