@@ -1,5 +1,5 @@
-#include "PictureSamples.h"
 #include "Services/ProfilePictureLoader.h"
+#include "PictureSamples.h"
 #include "TestBackend.h"
 
 #include <QImage>
@@ -66,9 +66,9 @@ protected:
 TEST(ProfilePictureAddress, OnlyHttpsWithAHostIsFetched)
 {
     EXPECT_FALSE(ProfilePictureLoader::acceptedAddress(QStringLiteral("https://lh3.example.com/a/pic=s96")).isEmpty());
-    for (const char* refused : {"http://example.com/pic.png", "file:///etc/passwd", "/home/ada/pic.png", "", "not a url",
-             "https:///pic.png", "https://user:secret@example.com/pic.png", "ftp://example.com/pic.png",
-             "data:image/png;base64,AAAA"})
+    for (const char* refused :
+        {"http://example.com/pic.png", "file:///etc/passwd", "/home/ada/pic.png", "", "not a url", "https:///pic.png",
+            "https://user:secret@example.com/pic.png", "ftp://example.com/pic.png", "data:image/png;base64,AAAA"})
         EXPECT_TRUE(ProfilePictureLoader::acceptedAddress(QString::fromLatin1(refused)).isEmpty()) << refused;
 }
 
@@ -76,7 +76,8 @@ TEST(ProfilePictureDecode, RefusesWhatIsNotABoundedRasterImage)
 {
     EXPECT_FALSE(ProfilePictureLoader::decode(pngPicture(QSize(48, 32))).isNull());
     EXPECT_TRUE(ProfilePictureLoader::decode(pngClaiming(100000)).isNull());
-    EXPECT_TRUE(ProfilePictureLoader::decode("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>").isNull());
+    EXPECT_TRUE(
+        ProfilePictureLoader::decode("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>").isNull());
     EXPECT_TRUE(ProfilePictureLoader::decode("not an image").isNull());
 }
 
@@ -100,7 +101,8 @@ TEST_F(ProfilePictureLoaderTest, AnHttpsPictureIsLoaded)
 
 TEST_F(ProfilePictureLoaderTest, ACleartextAddressIsNeverRequested)
 {
-    const QString cleartext = address(QStringLiteral("/avatar.png")).replace(QStringLiteral("https:"), QStringLiteral("http:"));
+    const QString cleartext
+        = address(QStringLiteral("/avatar.png")).replace(QStringLiteral("https:"), QStringLiteral("http:"));
 
     const auto image = load(cleartext);
 

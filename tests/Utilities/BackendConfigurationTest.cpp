@@ -1,5 +1,5 @@
-#include "TempDir.h"
 #include "Utilities/BackendConfiguration.h"
+#include "TempDir.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ BackendConfiguration withKey(const QString& key)
 QByteArray plist(const QByteArray& entries)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\"><dict>"
         + entries + "</dict></plist>\n";
 }
@@ -41,24 +42,26 @@ std::optional<AccessError> syncRefusal(const std::optional<BackendConfiguration>
 
 TEST(BackendConfiguration, AcceptsTheBareHttpsAddressOfAHostWithOrWithoutOneSlash)
 {
-    for (const char* address : {"https://project.example.com", "https://project.example.com/", "https://127.0.0.1:8443"})
+    for (const char* address :
+        {"https://project.example.com", "https://project.example.com/", "https://127.0.0.1:8443"})
         EXPECT_TRUE(withAddress(QString::fromLatin1(address)).isValid()) << address;
 }
 
 TEST(BackendConfiguration, RefusesAddressesThatCarryMoreThanAHost)
 {
-    for (const char* address : {"https://project.example.com/rest", "http://project.example.com", "HTTPS://project.example.com",
-             "https://user@project.example.com", "https://user:secret@project.example.com", "https://@project.example.com",
-             "https://:@project.example.com", "https://project.example.com?",
-             "https://project.example.com/?a=b", "https://project.example.com#", "https:///path", "https://", "project.example.com",
-             "https://project example.com", ""})
+    for (const char* address : {"https://project.example.com/rest", "http://project.example.com",
+             "HTTPS://project.example.com", "https://user@project.example.com",
+             "https://user:secret@project.example.com", "https://@project.example.com", "https://:@project.example.com",
+             "https://project.example.com?", "https://project.example.com/?a=b", "https://project.example.com#",
+             "https:///path", "https://", "project.example.com", "https://project example.com", ""})
         EXPECT_FALSE(withAddress(QString::fromLatin1(address)).isValid()) << address;
 }
 
 TEST(BackendConfiguration, NeedsAPublishableKeyWithSomethingAfterItsPrefixAndNoWhiteSpace)
 {
     EXPECT_TRUE(withKey(QStringLiteral("sb_publishable_x")).isValid());
-    for (const char* key : {"sb_publishable_", "sb_secret_abc", "sb_publishable_a b", "sb_publishable_abc\n", "", "SB_PUBLISHABLE_abc"})
+    for (const char* key :
+        {"sb_publishable_", "sb_secret_abc", "sb_publishable_a b", "sb_publishable_abc\n", "", "SB_PUBLISHABLE_abc"})
         EXPECT_FALSE(withKey(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_FALSE(withKey(QStringLiteral("sb_publishable_a\u00A0b")).isValid());
 }
@@ -79,7 +82,8 @@ TEST(BackendConfiguration, LibrarySyncNeedsAValidConfigurationWithBothSwitchesOn
 
 TEST(BackendConfiguration, SwitchesThatAreNotGivenAreOff)
 {
-    const std::optional<BackendConfiguration> configuration = BackendConfiguration::fromPropertyList(plist(addressAndKey));
+    const std::optional<BackendConfiguration> configuration
+        = BackendConfiguration::fromPropertyList(plist(addressAndKey));
     ASSERT_TRUE(configuration);
     EXPECT_TRUE(configuration->isValid());
     EXPECT_FALSE(configuration->cloudEnabled);
@@ -91,7 +95,8 @@ TEST(BackendConfiguration, ReadsBothSwitchesAndIgnoresOtherKeys)
 {
     const std::optional<BackendConfiguration> configuration = BackendConfiguration::fromPropertyList(plist(addressAndKey
         + "<key>cloudEnabled</key><true/><key>syncEnabled</key><false/>"
-          "<key>notes</key><dict><key>projectURL</key><integer>3</integer></dict><key>count</key><integer>2</integer>"));
+          "<key>notes</key><dict><key>projectURL</key><integer>3</integer></dict><key>count</key><integer>2</"
+          "integer>"));
     ASSERT_TRUE(configuration);
     EXPECT_EQ(configuration->projectURL, QStringLiteral("https://project.example.com/"));
     EXPECT_EQ(configuration->publishableKey, QStringLiteral("sb_publishable_abc"));
@@ -119,7 +124,8 @@ TEST(BackendConfiguration, AKnownKeyOfTheWrongTypeOrAMissingAddressOrKeyDecodesT
 TEST(BackendConfiguration, TheFirstFileFoundDecidesAndAnInvalidOneLeavesTheCloudOff)
 {
     TempDir dir;
-    const QStringList paths = {dir.file(QStringLiteral("beside/Backend.plist")), dir.file(QStringLiteral("Backend.plist"))};
+    const QStringList paths
+        = {dir.file(QStringLiteral("beside/Backend.plist")), dir.file(QStringLiteral("Backend.plist"))};
     EXPECT_FALSE(BackendConfiguration::load(paths));
 
     dir.write(QStringLiteral("Backend.plist"), plist(addressAndKey + "<key>cloudEnabled</key><true/>"));
@@ -134,8 +140,10 @@ TEST(BackendConfiguration, TheFirstFileFoundDecidesAndAnInvalidOneLeavesTheCloud
 
 TEST(BackendConfiguration, TheAddressWithoutSlashesIsWhatKeysTheStoredSignIn)
 {
-    EXPECT_EQ(withAddress(QStringLiteral("https://project.example.com//")).trimmedProjectURL(), QStringLiteral("https://project.example.com"));
-    EXPECT_EQ(withAddress(QStringLiteral("https://project.example.com")).trimmedProjectURL(), QStringLiteral("https://project.example.com"));
+    EXPECT_EQ(withAddress(QStringLiteral("https://project.example.com//")).trimmedProjectURL(),
+        QStringLiteral("https://project.example.com"));
+    EXPECT_EQ(withAddress(QStringLiteral("https://project.example.com")).trimmedProjectURL(),
+        QStringLiteral("https://project.example.com"));
 }
 
 } // namespace
